@@ -107,6 +107,7 @@ private slots:
     void settingsDialog_storesOnlyWhatOkConfirms_data();
     void settingsDialog_storesOnlyWhatOkConfirms();
     void publishAfterSave_saveKeyUploads();
+    void enclosures_uploadedBeforeTheFeed();
     void sftp_unknownServerAskedThenAdded_changedKeyRefused();
     void ftp_passwordAskedAgainWhenRefused_thenKeptForTheRun();
     void progressCancel_keepsOldRemoteFile();
@@ -248,20 +249,28 @@ void TestPublishUi::settingsDialog_storesOnlyWhatOkConfirms_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("escape keeps every key") << u"ftp://example.com/x.xml"_s << false << QString();
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("escape keeps every key")
+        << u"ftp://example.com/x.xml"_s << false << QString() << QString();
     QTest::newRow("ok stores, the user in the address")
-        << u"sftp://bob@example.com/www/"_s << true << u"sftp://bob@example.com/www/"_s;
+        << u"sftp://bob@example.com/www/"_s << true << u"sftp://bob@example.com/www/"_s
+        << QString();
     QTest::newRow("a password in the address is refused")
-        << u"ftp://bob:hunter2@example.com/x.xml"_s << false << QString();
+        << u"ftp://bob:hunter2@example.com/x.xml"_s << false << QString() << u"password"_s;
+    QTest::newRow("the feed file itself is refused")
+        << u"FEED"_s << false << QString() << u"itself"_s;
 }
 
 void TestPublishUi::settingsDialog_storesOnlyWhatOkConfirms() {
     QFETCH(QString, typed);
     QFETCH(bool, ok);
     QFETCH(QString, stored);
+    QFETCH(QString, refusal);
     CChildFrame* frame = open(Feed());
     QVERIFY(frame);
     const QString path = frame->document()->GetPathName();
+    if (typed == u"FEED")
+        typed = QUrl::fromLocalFile(path).toString();
     FeedPublishSettings before;
     before.destination = u"ftps://alice@old.example/feed.xml"_s;
     before.publishAfterSave = true;
@@ -283,7 +292,7 @@ void TestPublishUi::settingsDialog_storesOnlyWhatOkConfirms() {
         QTest::keyClicks(destination, typed);
         // Where the user leaves the field for the next.
         QTest::keyClick(destination, Qt::Key_Tab);
-        if (!ok && typed.contains(u'@')) {
+        if (!refusal.isEmpty()) {
             QTest::keyClick(destination, Qt::Key_Return);
             error = dialog->findChild<QLabel*>(u"error"_s)->text();
         }
@@ -296,8 +305,7 @@ void TestPublishUi::settingsDialog_storesOnlyWhatOkConfirms() {
 
     if (!ok) {
         QCOMPARE(ReadAll(SettingsIniPath()), ini);
-        if (typed.contains(u'@'))
-            QVERIFY2(error.contains(u"password"_s), qPrintable(error));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
         return;
     }
     const FeedPublishSettings after = FeedPublishSettings::Load(SettingsIniPath(), path);
@@ -324,6 +332,29 @@ void TestPublishUi::publishAfterSave_saveKeyUploads() {
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(site + u"/copy.xml"_s).contains("saved"), 20000);
     QVERIFY(waitUntilIdle());
     QCOMPARE(ReadAll(site + u"/copy.xml"_s), ReadAll(path));
+}
+
+void TestPublishUi::enclosures_uploadedBeforeTheFeed() {
+    QByteArray bytes = Feed();
+    bytes.replace("</item>", "<enclosure url=\"https://example.com/media/ep%201.mp3\" "
+                             "length=\"5000\" type=\"audio/mpeg\"/></item>");
+    CChildFrame* frame = open(bytes);
+    QVERIFY(frame);
+    const QString path = frame->document()->GetPathName();
+    QVERIFY(WriteAll(m_dir->filePath(u"ep 1.mp3"_s), Payload(5000, 'm')));
+    const QString site = m_dir->filePath(u"site"_s);
+    QVERIFY(QDir().mkpath(site));
+    FeedPublishSettings settings;
+    settings.destination = QUrl::fromLocalFile(site).toString() + u'/';
+    settings.uploadEnclosures = true;
+    settings.mediaBaseUrl = u"https://example.com/media/"_s;
+    storeSettings(path, settings);
+
+    QVERIFY(chooseFromFileMenu(ID_FILE_PUBLISH));
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(ErrorShown(), QString());
+    QCOMPARE(ReadAll(site + u"/ep 1.mp3"_s), Payload(5000, 'm'));
+    QCOMPARE(ReadAll(site + u"/feed.xml"_s), bytes);
 }
 
 void TestPublishUi::sftp_unknownServerAskedThenAdded_changedKeyRefused() {
